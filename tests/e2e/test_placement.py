@@ -109,6 +109,14 @@ class PlacementTest(unittest.TestCase):
                 self.assertEqual(float(stored["left"]), frame[0] * T)
                 self.assertEqual(stored["windowstate"], "0")
 
+    def test_alt_f4_saves_like_a_close(self):
+        window = self.start()
+        frame = window.frame()
+        window.activate()
+        self.display.run("xdotool", "key", "alt+F4")
+        self.assertEqual(window.wait_exit(), 0)
+        self.assertEqual(float(self.stored()["top"]), frame[1] * T)
+
     def test_hand_edited_entries(self):
         placement = {"left": "1500", "top": "1200", "width": "12000", "height": "6000"}
         cases = [
