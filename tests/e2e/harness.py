@@ -68,6 +68,7 @@ class Server:
         self.requests = []  # paths in arrival order
         self.reports = []  # pages that said they were shown
         self.sizes = []  # the view's size as the page saw it, (width, height)
+        self.cookies = []  # the Cookie header of every page request, "" when none
         self.lock = threading.Lock()
         owner = self
 
@@ -85,6 +86,7 @@ class Server:
                         owner.sizes.append((int(query["w"][0]), int(query["h"][0])))
                     else:
                         owner.requests.append(self.path)
+                        owner.cookies.append(self.headers.get("Cookie", ""))
                 if url.path in ("/report", "/size", "/favicon.ico"):
                     self.send_response(204)
                     self.end_headers()
@@ -95,6 +97,7 @@ class Server:
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
+                self.send_header("Set-Cookie", "visited=yes; Max-Age=86400; Path=/")
                 self.end_headers()
                 self.wfile.write(body)
 

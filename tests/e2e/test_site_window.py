@@ -117,13 +117,29 @@ class SiteWindowTest(unittest.TestCase):
         self.assertEqual(self.profile.settings()["Quorvel"]["url"],
                          f"http://127.0.0.1:{harness.PRODUCT_PORT}{harness.PRODUCT_PATH}")
 
+    def test_cookies_outlive_the_run(self):
+        site = self.serve()
+        name = f"127.0.0.1:{site.port}"
+        window = self.start(name)
+        site.wait_request("/")
+        window.close()
+        self.assertEqual(site.cookies, [""])
+        window = self.start(name)
+        site.wait_request("/", after=1)
+        self.assertIn("visited=yes", site.cookies[1])
+        window.close()
+
     def test_two_sites_side_by_side(self):
         first, second = self.serve(), self.serve()
         one = self.start(f"127.0.0.1:{first.port}")
         two = self.start(f"127.0.0.1:{second.port}")
+        # A second start of the same site opens a window of its own too.
+        three = self.start(f"127.0.0.1:{first.port}")
         first.wait_request("/")
         second.wait_request("/")
-        self.assertNotEqual(one.xid, two.xid)
+        harness.wait_for(lambda: first.snapshot()[0].count("/") == 2, 20, "both windows of one site")
+        self.assertEqual(len({one.xid, two.xid, three.xid}), 3)
+        self.assertEqual(three.close(), 0)
         self.assertEqual(one.close(), 0)
         self.assertEqual(two.close(), 0)
         settings = self.profile.settings()
