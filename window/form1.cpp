@@ -11,8 +11,8 @@ using rule::Return;
 namespace key = settings;
 namespace num = number_text;
 
-Form1::Form1(FormWindow& window, const Screen& screen, const Program& program,
-             BrowserView& browser, SettingsStore& store, std::string product_page)
+Form1::Form1(FormWindow& window, const Screen& screen, const Program& program, BrowserView& browser,
+             SettingsStore& store, std::string product_page)
     : window_(window),
       screen_(screen),
       program_(program),

@@ -29,9 +29,9 @@ GObjectPtr<WebKitWebContext> NewContext() {
   // WebKit drops cookies silently when their directory is missing.
   if (g_mkdir_with_parents(data.c_str(), 0700) == 0) {
     const GCharPtr cookies(g_build_filename(data.c_str(), "cookies.sqlite", nullptr));
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
-                                                 cookies.get(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_web_context_get_cookie_manager(context.get()), cookies.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   return context;
 }
