@@ -1,0 +1,177 @@
+#include "form_window.h"
+
+#include <cmath>
+
+#include "conversions.h"
+#include "failure_rule.h"
+#include "wide_text.h"
+
+namespace quorvel::win32 {
+namespace {
+
+// Under Wine the window becomes an X11 window, whose coordinates are 16-bit.
+constexpr long kMinPosition = -32768;
+constexpr long kMaxPosition = 32767;
+constexpr long kMaxSize = 32767;
+
+UINT ShowCommand(std::int16_t state) {
+  switch (state) {
+    case kMinimized:
+      return SW_SHOWMINIMIZED;
+    case kMaximized:
+      return SW_SHOWMAXIMIZED;
+    default:
+      return SW_SHOWNORMAL;
+  }
+}
+
+// The normal placement is kept in workspace coordinates, which leave out the part of the
+// monitor that taskbars take.
+POINT WorkspaceOffset(const RECT& frame) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  const HMONITOR monitor = MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return {0, 0};
+  return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
+}  // namespace
+
+int Win32FormWindow::Position(float twips, float twips_per_pixel) const {
+  if (!std::isfinite(twips)) throw Failure("not a position");
+  const long pixels = conversions::TwipsToPixels(twips, twips_per_pixel);
+  if (pixels < kMinPosition || pixels > kMaxPosition) throw Failure("position out of range");
+  return static_cast<int>(pixels);
+}
+
+int Win32FormWindow::Size(float twips, float twips_per_pixel) const {
+  if (!std::isfinite(twips)) throw Failure("not a size");
+  const long pixels = conversions::TwipsToPixels(twips, twips_per_pixel);
+  if (pixels < 1 || pixels > kMaxSize) throw Failure("size out of range");
+  return static_cast<int>(pixels);
+}
+
+void Win32FormWindow::Show() {
+  const int x = Position(assigned_.left, scale_.x);
+  const int y = Position(assigned_.top, scale_.y);
+  RECT frame{x, y, x + Size(assigned_.width, scale_.x), y + Size(assigned_.height, scale_.y)};
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(window_, &placement)) throw Failure("no window placement");
+  const POINT offset = WorkspaceOffset(frame);
+  OffsetRect(&frame, -offset.x, -offset.y);
+  placement.flags = 0;
+  placement.showCmd = ShowCommand(assigned_state_);
+  placement.rcNormalPosition = frame;
+  shown_ = true;
+  if (!SetWindowPlacement(window_, &placement)) ShowWindow(window_, placement.showCmd);
+  UpdateWindow(window_);
+}
+
+void Win32FormWindow::SetCaption(const std::string& caption) {
+  if (!SetWindowTextW(window_, Wide(caption).c_str())) throw Failure("caption refused");
+  caption_ = caption;
+}
+
+RECT Win32FormWindow::Frame() const {
+  RECT frame{};
+  if (!GetWindowRect(window_, &frame)) throw Failure("window is gone");
+  return frame;
+}
+
+void Win32FormWindow::PlaceFrame(const RECT& frame) {
+  if (IsIconic(window_) || IsZoomed(window_)) {
+    throw Failure("a minimised or maximised window cannot be moved or sized");
+  }
+  if (!SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left,
+                    frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE)) {
+    throw Failure("placement refused");
+  }
+}
+
+float Win32FormWindow::Left() const {
+  if (!shown_) return assigned_.left;
+  return conversions::PixelsToTwips(Frame().left, scale_.x);
+}
+
+float Win32FormWindow::Top() const {
+  if (!shown_) return assigned_.top;
+  return conversions::PixelsToTwips(Frame().top, scale_.y);
+}
+
+float Win32FormWindow::Width() const {
+  if (!shown_) return assigned_.width;
+  const RECT frame = Frame();
+  return conversions::PixelsToTwips(frame.right - frame.left, scale_.x);
+}
+
+float Win32FormWindow::Height() const {
+  if (!shown_) return assigned_.height;
+  const RECT frame = Frame();
+  return conversions::PixelsToTwips(frame.bottom - frame.top, scale_.y);
+}
+
+void Win32FormWindow::SetLeft(float twips) {
+  const int x = Position(twips, scale_.x);
+  if (shown_) {
+    RECT frame = Frame();
+    OffsetRect(&frame, x - frame.left, 0);
+    PlaceFrame(frame);
+  }
+  assigned_.left = twips;
+}
+
+void Win32FormWindow::SetTop(float twips) {
+  const int y = Position(twips, scale_.y);
+  if (shown_) {
+    RECT frame = Frame();
+    OffsetRect(&frame, 0, y - frame.top);
+    PlaceFrame(frame);
+  }
+  assigned_.top = twips;
+}
+
+void Win32FormWindow::SetWidth(float twips) {
+  const int width = Size(twips, scale_.x);
+  if (shown_) {
+    RECT frame = Frame();
+    frame.right = frame.left + width;
+    PlaceFrame(frame);
+  }
+  assigned_.width = twips;
+}
+
+void Win32FormWindow::SetHeight(float twips) {
+  const int height = Size(twips, scale_.y);
+  if (shown_) {
+    RECT frame = Frame();
+    frame.bottom = frame.top + height;
+    PlaceFrame(frame);
+  }
+  assigned_.height = twips;
+}
+
+std::int16_t Win32FormWindow::WindowState() const {
+  if (!shown_) return assigned_state_;
+  if (IsIconic(window_)) return kMinimized;
+  if (IsZoomed(window_)) return kMaximized;
+  return kNormal;
+}
+
+void Win32FormWindow::SetWindowState(std::int16_t state) {
+  if (state != kNormal && state != kMinimized && state != kMaximized) {
+    throw Failure("no such window state");
+  }
+  if (shown_) {
+    // Through the placement, so that the normal placement stays what it was.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window_, &placement)) throw Failure("no window placement");
+    placement.flags = state == kMinimized && IsZoomed(window_) ? WPF_RESTORETOMAXIMIZED : 0;
+    placement.showCmd = ShowCommand(state);
+    if (!SetWindowPlacement(window_, &placement)) throw Failure("window state refused");
+  }
+  assigned_state_ = state;
+}
+
+}  // namespace quorvel::win32
