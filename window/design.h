@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 namespace quorvel::design {
@@ -14,7 +16,8 @@ struct Rect {
 inline constexpr std::string_view kCaption = "Quorvel";
 inline constexpr Rect kForm{7050.0f, 3690.0f, 16125.0f, 8580.0f};  // twips, outer frame
 // The form's own scale over its client area, origin 0, 0.
-inline constexpr float kScaleWidth = 0.9787498f;
+// 0.9787498 as seven digits show it; the literal 0.9787498f would round one step above it.
+inline constexpr float kScaleWidth = std::bit_cast<float>(std::uint32_t{0x3F7A8F58});
 inline constexpr float kScaleHeight = 1.0f;
 inline constexpr Rect kWebBrowser1{0.0f, 0.0f, 2535.0f, 1635.0f};  // twips, in the client area
 

@@ -27,9 +27,10 @@ std::string Form1::GetSetting(std::string_view name) const {
                            std::string(key::kDefault));
 }
 
-void Form1::SaveSetting(std::string_view name, const std::string& value) const {
+void Form1::SaveSetting(std::string_view name, const std::function<std::string()>& value) const {
   const std::string section = window_.Caption();
-  store_.SaveSetting(std::string(key::kApplication), section, std::string(name), value);
+  const std::string text = value();
+  store_.SaveSetting(std::string(key::kApplication), section, std::string(name), text);
 }
 
 void Form1::Load() {
@@ -63,7 +64,7 @@ void Form1::Load() {
          }),
       Do([&] { w.SetCaption(site_name); }),
       Do([&] { WebBrowser1.Navigate(start_address); }),
-      Do([&] { SaveSetting(key::kUrl, start_address); }),
+      Do([&] { SaveSetting(key::kUrl, [&] { return start_address; }); }),
 
       // Placement restore: each key on its own, so one bad entry spoils only its property.
       Do([&] { left_text = GetSetting(key::kLeft); }),
@@ -104,11 +105,13 @@ void Form1::QueryUnload(int& /*cancel*/, UnloadMode /*mode*/) {
   rule::Run({
       // A minimised window reports no placement worth keeping.
       If([&] { return w.WindowState() == kMinimized; }, {Return()}),
-      Do([&] { SaveSetting(key::kLeft, num::FromSingle(w.Left())); }),
-      Do([&] { SaveSetting(key::kTop, num::FromSingle(w.Top())); }),
-      Do([&] { SaveSetting(key::kWidth, num::FromSingle(w.Width())); }),
-      Do([&] { SaveSetting(key::kHeight, num::FromSingle(w.Height())); }),
-      Do([&] { SaveSetting(key::kWindowState, num::FromInteger(w.WindowState())); }),
+      Do([&] { SaveSetting(key::kLeft, [&] { return num::FromSingle(w.Left()); }); }),
+      Do([&] { SaveSetting(key::kTop, [&] { return num::FromSingle(w.Top()); }); }),
+      Do([&] { SaveSetting(key::kWidth, [&] { return num::FromSingle(w.Width()); }); }),
+      Do([&] { SaveSetting(key::kHeight, [&] { return num::FromSingle(w.Height()); }); }),
+      Do([&] {
+        SaveSetting(key::kWindowState, [&] { return num::FromInteger(w.WindowState()); });
+      }),
   });
 }
 

@@ -2,6 +2,7 @@
 // statements run under the failure rule (failure_rule.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "design.h"
@@ -34,7 +35,8 @@ class Form1 {
 
  private:
   std::string GetSetting(std::string_view key) const;
-  void SaveSetting(std::string_view key, const std::string& value) const;
+  // Caption is read first, then the value is formed, then the store is called.
+  void SaveSetting(std::string_view key, const std::function<std::string()>& value) const;
 
   FormWindow& window_;
   const Screen& screen_;
