@@ -308,6 +308,7 @@ def metainfo(version):
         "  <metadata_license>CC0-1.0</metadata_license>",
         f'  <name>{escape(version["title"])}</name>',
         f'  <summary>{escape(version["summary"])}</summary>',
+        # <developer> for current readers, <developer_name> for older ones.
         f'  <developer id="{escape(developer_id)}">',
         f"    <name>{escape(company)}</name>",
         "  </developer>",
