@@ -6,6 +6,7 @@
 #include <csignal>
 #include <vector>
 
+#include "app_icon.h"
 #include "browser_view.h"
 #include "form1.h"
 #include "form_window.h"
@@ -13,11 +14,6 @@
 #include "program.h"
 #include "screen.h"
 #include "settings_store.h"
-
-#if __has_include("app_icon.h")
-#include "app_icon.h"
-#define QUORVEL_HAS_ICON 1
-#endif
 
 namespace quorvel::gtk {
 namespace {
@@ -31,9 +27,7 @@ class SiteWindow {
         browser_(window_.ClientArea(), screen_.TwipsPerPixel()),
         form_(window_, screen_, program_, browser_, store_, QUORVEL_PRODUCT_PAGE) {
     window_.SetMenuBar(menu_bar_.Widget());
-#ifdef QUORVEL_HAS_ICON
     SetApplicationIcon(window_.Window());
-#endif
     g_signal_connect(window_.Window(), "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_.ClientArea(), "size-allocate", G_CALLBACK(OnClientAllocate), this);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
