@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ struct TestCase {
   std::function<bool()> test;
   bool block_runs;
 };
+void PrintTo(const TestCase& c, std::ostream* os) { *os << c.name; }
 
 class FailureRuleTest : public FailureRule, public ::testing::WithParamInterface<TestCase> {};
 

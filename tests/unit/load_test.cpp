@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct SiteCase {
   std::string caption;
   std::string address;
 };
+void PrintTo(const SiteCase& c, std::ostream* os) { *os << c.label; }
 
 class SiteName : public ::testing::TestWithParam<SiteCase> {
  protected:
@@ -130,6 +132,7 @@ struct CentringFault {
   int nth;
   std::vector<std::string> writes;
 };
+void PrintTo(const CentringFault& c, std::ostream* os) { *os << c.failing; }
 
 class CentringFaults : public Centring, public ::testing::WithParamInterface<CentringFault> {};
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ std::string CommandName(Command command) {
   return "?";
 }
 
+void PrintTo(const Dispatch& c, std::ostream* os) { *os << CommandName(c.command); }
+
 class ClickDispatch : public Menu, public ::testing::WithParamInterface<Dispatch> {};
 
 TEST_P(ClickDispatch, RunsTheCommandsOwnHandlerOnce) {
@@ -80,6 +83,7 @@ struct HomeCase {
   const char* failing;
   std::string navigated;
 };
+void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.label; }
 
 class HomeText : public Menu, public ::testing::WithParamInterface<HomeCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ struct StateCase {
   bool maximise_block;
   bool normal_block;
 };
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.label; }
 
 class StateText : public Restore, public ::testing::WithParamInterface<StateCase> {};
 
@@ -95,23 +97,24 @@ TEST_P(StateText, SelectsTheBlocks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, StateText,
-                         ::testing::Values(StateCase{"two", "2", true, false},
-                                           StateCase{"two_point_zero", "2.0", true, false},
-                                           StateCase{"two_after_blank", " 2", true, false},
-                                           StateCase{"two_as_exponent", "2e0", true, false},
-                                           StateCase{"one", "1", false, true},
-                                           StateCase{"zero", "0", false, false},
-                                           StateCase{"three", "3", false, false},
-                                           StateCase{"minus_one", "-1", false, false},
-                                           StateCase{"one_and_a_half", "1.5", false, false},
-                                           StateCase{"nearly_two", "1.9999999", false, false},
-                                           StateCase{"default_text", "Default", true, true},
-                                           StateCase{"empty", "", true, true},
-                                           StateCase{"not_a_number", "x", true, true},
-                                           StateCase{"decimal_comma", "2,0", true, true},
-                                           StateCase{"no_entry", std::nullopt, true, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StateText,
+    ::testing::Values(
+        StateCase{"two", "2", true, false}, StateCase{"two_point_zero", "2.0", true, false},
+        StateCase{"two_after_blank", " 2", true, false},
+        StateCase{"two_as_exponent", "2e0", true, false}, StateCase{"one", "1", false, true},
+        StateCase{"zero", "0", false, false}, StateCase{"three", "3", false, false},
+        StateCase{"minus_one", "-1", false, false},
+        StateCase{"one_and_a_half", "1.5", false, false},
+        StateCase{"nearly_two", "1.9999999", false, false},
+        // Compared in double precision: these are 1, 2 or no number only in single.
+        StateCase{"one_in_single_only", "1.00000001", false, false},
+        StateCase{"two_in_single_only", "2.00000001", false, false},
+        StateCase{"beyond_single_range", "1e39", false, false},
+        StateCase{"default_text", "Default", true, true}, StateCase{"empty", "", true, true},
+        StateCase{"not_a_number", "x", true, true}, StateCase{"decimal_comma", "2,0", true, true},
+        StateCase{"no_entry", std::nullopt, true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Restore, UnreadableStateRunsBothBlocks) {
   StorePlacement("1000", "2000", "12000", "7000");
@@ -139,6 +142,7 @@ struct BadKey {
   bool read_fails;  // else the entry holds no number
   Placement expected;
 };
+void PrintTo(const BadKey& c, std::ostream* os) { *os << c.key; }
 
 class OneBadKey : public Restore, public ::testing::WithParamInterface<BadKey> {};
 

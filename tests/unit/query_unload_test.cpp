@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ struct Written {
   Placement window;
   std::vector<std::string> texts;  // left, top, width, height, windowstate
 };
+void PrintTo(const Written& c, std::ostream* os) { *os << c.label; }
 
 class WrittenTexts : public Unload, public ::testing::WithParamInterface<Written> {};
 
@@ -118,6 +120,7 @@ struct WriteFault {
   const char* detail;  // for the store: the key
   const char* untouched;
 };
+void PrintTo(const WriteFault& c, std::ostream* os) { *os << c.label; }
 
 class OneWriteFails : public Unload, public ::testing::WithParamInterface<WriteFault> {};
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "fakes.h"
@@ -57,6 +58,7 @@ struct ResizeFault {
   bool width_set;
   bool height_set;
 };
+void PrintTo(const ResizeFault& c, std::ostream* os) { *os << c.failing; }
 
 class ResizeFaults : public ResizeTest, public ::testing::WithParamInterface<ResizeFault> {};
 
