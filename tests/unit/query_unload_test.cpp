@@ -45,14 +45,18 @@ class Unload : public ::testing::Test {
 
 TEST_F(Unload, WritesFiveKeysInOrderEachUnderACaptionReadFirst) {
   Close();
-  EXPECT_THAT(
-      rig.log.entries(),
-      ElementsAre("WindowState",  //
-                  "Caption", "Left", "SaveSetting quorvel/www.example.com/left=6537.5", "Caption",
-                  "Top", "SaveSetting quorvel/www.example.com/top=4010", "Caption", "Width",
-                  "SaveSetting quorvel/www.example.com/width=15625", "Caption", "Height",
-                  "SaveSetting quorvel/www.example.com/height=8080", "Caption", "WindowState",
-                  "SaveSetting quorvel/www.example.com/windowstate=0"));
+  // The state test, then per key: the section, the property, the write.
+  std::vector<std::string> expected{"WindowState"};
+  const std::pair<const char*, const char*> writes[] = {{"Left", "left=6537.5"},
+                                                        {"Top", "top=4010"},
+                                                        {"Width", "width=15625"},
+                                                        {"Height", "height=8080"},
+                                                        {"WindowState", "windowstate=0"}};
+  for (const auto& [property, entry] : writes) {
+    expected.insert(expected.end(), {"Caption", property,
+                                     std::string("SaveSetting quorvel/www.example.com/") + entry});
+  }
+  EXPECT_EQ(rig.log.entries(), expected);
 }
 
 TEST_F(Unload, ReadsTheCaptionAnewForEveryWrite) {
