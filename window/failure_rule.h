@@ -41,7 +41,7 @@ inline Step If(std::function<bool()> test, Block guarded) {
 
 inline Step Return() { return Step{{}, {}, {}, true}; }
 
-// Runs the statements in order; gives false once a Return has been reached. Any exception
+// Runs the statements in order; gives false once a Return has been reached. Any std::exception
 // counts as a failure of its statement: none leaves a handler.
 inline bool Run(const Block& block) {
   for (const Step& step : block) {
