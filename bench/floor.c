@@ -10,32 +10,32 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
-static const char *policy_nick(WebKitHardwareAccelerationPolicy policy) {
-  GEnumClass *klass = g_type_class_ref(WEBKIT_TYPE_HARDWARE_ACCELERATION_POLICY);
-  const GEnumValue *value = g_enum_get_value(klass, (gint)policy);
-  const char *nick = value ? value->value_nick : "unknown";
+static const char* policy_nick(WebKitHardwareAccelerationPolicy policy) {
+  GEnumClass* klass = g_type_class_ref(WEBKIT_TYPE_HARDWARE_ACCELERATION_POLICY);
+  const GEnumValue* value = g_enum_get_value(klass, (gint)policy);
+  const char* nick = value ? value->value_nick : "unknown";
   g_type_class_unref(klass);
   return nick;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc < 2) {
     fprintf(stderr, "usage: %s URL [default|on-demand|always|never] [WIDTH HEIGHT]\n", argv[0]);
     return 2;
   }
-  const char *url = argv[1];
-  const char *policy = argc > 2 ? argv[2] : "default";
+  const char* url = argv[1];
+  const char* policy = argc > 2 ? argv[2] : "default";
   const int width = argc > 4 ? atoi(argv[3]) : 1040;
   const int height = argc > 4 ? atoi(argv[4]) : 514;
 
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "floor");
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-  GtkWidget *view = webkit_web_view_new();
-  WebKitSettings *settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  GtkWidget* view = webkit_web_view_new();
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   const WebKitHardwareAccelerationPolicy before =
       webkit_settings_get_hardware_acceleration_policy(settings);
   if (strcmp(policy, "on-demand") == 0) {

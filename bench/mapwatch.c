@@ -7,28 +7,28 @@
 #include <stdio.h>
 #include <time.h>
 
-static int ignore_errors(Display *display, XErrorEvent *error) {
+static int ignore_errors(Display* display, XErrorEvent* error) {
   (void)display;
   (void)error;
   return 0; /* windows vanish between the event and our queries */
 }
 
-static long window_pid(Display *display, Window window, Atom pid_atom) {
+static long window_pid(Display* display, Window window, Atom pid_atom) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char *data = NULL;
+  unsigned char* data = NULL;
   long pid = 0;
   if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
                          &count, &after, &data) == Success &&
       data != NULL) {
-    if (type == XA_CARDINAL && format == 32 && count == 1) pid = (long)*(unsigned long *)data;
+    if (type == XA_CARDINAL && format == 32 && count == 1) pid = (long)*(unsigned long*)data;
   }
   if (data != NULL) XFree(data);
   return pid;
 }
 
-static Window find_client(Display *display, Window window, Atom pid_atom, long *pid, int depth) {
+static Window find_client(Display* display, Window window, Atom pid_atom, long* pid, int depth) {
   *pid = window_pid(display, window, pid_atom);
   if (*pid > 0) return window;
   if (depth == 0) return 0;
@@ -45,7 +45,7 @@ static Window find_client(Display *display, Window window, Atom pid_atom, long *
 }
 
 int main(void) {
-  Display *display = XOpenDisplay(NULL);
+  Display* display = XOpenDisplay(NULL);
   if (display == NULL) {
     fprintf(stderr, "mapwatch: cannot open display\n");
     return 1;
