@@ -156,44 +156,22 @@ std::string EscapeValue(std::string_view value) {
   return out;
 }
 
-int HexDigit(char c) { return g_ascii_isxdigit(c) ? g_ascii_xdigit_value(c) : -1; }
-
 // The reverse of EscapeValue. A backslash that starts no known escape (a value edited by hand)
 // stays as it is.
 std::string UnescapeValue(std::string_view raw) {
+  constexpr std::string_view kLetters = "sntr\\";
+  constexpr std::string_view kMeanings = " \n\t\r\\";
   std::string out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '\\' || i + 1 == raw.size()) {
-      out += raw[i];
-      continue;
-    }
-    const char next = raw[i + 1];
-    const char* plain = nullptr;
-    switch (next) {
-      case 's':
-        plain = " ";
-        break;
-      case 'n':
-        plain = "\n";
-        break;
-      case 't':
-        plain = "\t";
-        break;
-      case 'r':
-        plain = "\r";
-        break;
-      case '\\':
-        plain = "\\";
-        break;
-      default:
-        break;
-    }
-    if (plain) {
-      out += plain;
+    const std::size_t letter =
+        raw[i] == '\\' && i + 1 < raw.size() ? kLetters.find(raw[i + 1]) : std::string_view::npos;
+    if (letter != std::string_view::npos) {
+      out += kMeanings[letter];
       ++i;
-    } else if (next == 'x' && i + 3 < raw.size() && HexDigit(raw[i + 2]) >= 0 &&
-               HexDigit(raw[i + 3]) >= 0) {
-      out += static_cast<char>(HexDigit(raw[i + 2]) * 16 + HexDigit(raw[i + 3]));
+    } else if (raw.substr(i, 2) == "\\x" && i + 3 < raw.size() && g_ascii_isxdigit(raw[i + 2]) &&
+               g_ascii_isxdigit(raw[i + 3])) {
+      out += static_cast<char>(g_ascii_xdigit_value(raw[i + 2]) * 16 +
+                               g_ascii_xdigit_value(raw[i + 3]));
       i += 3;
     } else {
       out += raw[i];
