@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_icon.h"
+#include "gobject_ptr.h"
 
 // Xlib's macros (None, Bool, Success) clash with gtest's names: these come last.
 #include <X11/Xatom.h>
@@ -23,14 +24,11 @@ struct WindowDeleter {
 };
 using WindowPtr = std::unique_ptr<GtkWidget, WindowDeleter>;
 
-struct ListFree {
-  void operator()(GList* list) const { g_list_free(list); }
-};
 
 TEST(WindowIcon, GtkHoldsScaledCopiesWithTransparentCorners) {
   const WindowPtr window(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   SetApplicationIcon(GTK_WINDOW(window.get()));
-  const std::unique_ptr<GList, ListFree> icons(gtk_window_get_icon_list(GTK_WINDOW(window.get())));
+  const GListPtr icons(gtk_window_get_icon_list(GTK_WINDOW(window.get())));
   std::vector<int> sizes;
   for (GList* item = icons.get(); item; item = item->next) {
     GdkPixbuf* pixbuf = GDK_PIXBUF(item->data);

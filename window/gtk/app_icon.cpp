@@ -7,20 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "gobject_ptr.h"
 #include "resources/app_icon.h"
 
 namespace quorvel::gtk {
 namespace {
 
-struct Unref {
-  void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
-};
-using PixbufPtr = std::unique_ptr<GdkPixbuf, Unref>;
-
-struct ListFree {
-  void operator()(GList* list) const { g_list_free(list); }
-};
-using ListPtr = std::unique_ptr<GList, ListFree>;
+using PixbufPtr = GObjectPtr<GdkPixbuf>;
 
 // gdk-pixbuf cannot load the icon file (its entry says 44 for 556 pixels), and GTK drops any
 // window icon over 511 pixels, so the window gets scaled copies of the decoded picture.
@@ -59,7 +52,7 @@ void SetApplicationIcon(GtkWindow* window) {
     if (copies.empty()) return;
     GList* raw = nullptr;
     for (auto it = copies.rbegin(); it != copies.rend(); ++it) raw = g_list_prepend(raw, it->get());
-    const ListPtr list(raw);
+    const GListPtr list(raw);
     gtk_window_set_icon_list(window, list.get());  // takes its own references
   } catch (const std::exception&) {
     // Without an icon the window is still usable.

@@ -22,4 +22,10 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 
+struct GListFree {
+  void operator()(GList* list) const { g_list_free(list); }
+};
+// Frees the list only, not what its elements point to.
+using GListPtr = std::unique_ptr<GList, GListFree>;
+
 }  // namespace quorvel::gtk
