@@ -46,6 +46,17 @@ TEST_F(SettingsStoreTest, EntriesOutliveTheStoreThatWroteThem) {
   EXPECT_EQ(first.GetSetting(kApplication, "www.example.com", "left", "Default"), "6537.5");
 }
 
+TEST_F(SettingsStoreTest, WritingWhatIsStoredLeavesTheFileAlone) {
+  Write("site", "url", "http://site");
+  const auto inode = [&] { return store_test::Inode(root_.Settings()); };
+  const auto before = inode();
+  Write("site", "url", "http://site");
+  EXPECT_EQ(inode(), before);
+  Write("site", "url", "http://site/");
+  EXPECT_NE(inode(), before);
+  EXPECT_EQ(Read("site", "url"), "http://site/");
+}
+
 TEST_F(SettingsStoreTest, MissingEntriesGiveTheDefault) {
   // No directory yet, and reading creates none.
   EXPECT_EQ(Read("site", "url"), "Default");

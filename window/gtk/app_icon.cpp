@@ -41,13 +41,18 @@ void SetApplicationIcon(GtkWindow* window) {
     const PixbufPtr full = ToPixbuf(picture);
     if (!full) return;
     std::vector<PixbufPtr> copies;
+    // Each copy is scaled from the one before it: it looks the same and takes a fraction of the
+    // time of scaling every size from the full picture.
+    GdkPixbuf* source = full.get();
     for (const int size : kSizes) {
       // The longer side gets the size; a square picture stays square.
       const int longer = std::max(picture.width, picture.height);
       const int width = std::max(1, picture.width * size / longer);
       const int height = std::max(1, picture.height * size / longer);
-      PixbufPtr copy(gdk_pixbuf_scale_simple(full.get(), width, height, GDK_INTERP_HYPER));
-      if (copy) copies.push_back(std::move(copy));
+      PixbufPtr copy(gdk_pixbuf_scale_simple(source, width, height, GDK_INTERP_BILINEAR));
+      if (!copy) continue;
+      source = copy.get();
+      copies.push_back(std::move(copy));
     }
     if (copies.empty()) return;
     GList* raw = nullptr;

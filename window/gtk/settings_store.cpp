@@ -351,6 +351,10 @@ void KeyFileStore::SaveSetting(const std::string& application, const std::string
   }
   if (!file) file.reset(g_key_file_new());
 
+  // "url" is written at every start with what it already holds: spare that start the disk.
+  const GCharPtr current(g_key_file_get_value(file.get(), group.c_str(), key.c_str(), nullptr));
+  if (current && escaped == current.get()) return;
+
   g_key_file_set_value(file.get(), group.c_str(), key.c_str(), escaped.c_str());
   // GKeyFile drops what it cannot store with no more than a warning; make sure it took it.
   const GCharPtr stored(g_key_file_get_value(file.get(), group.c_str(), key.c_str(), nullptr));
