@@ -39,6 +39,8 @@ GtkFormWindow::GtkFormWindow(float twips_per_pixel)
   g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
   // The design size until Load has run; a GtkWindow with no size opens tiny.
   gtk_window_set_default_size(Window(), Size(design::kForm.width), Size(design::kForm.height));
+  gtk_widget_realize(window_);
+  frame_extents_asked_ = AskFrameExtents();
 }
 
 GtkFormWindow::~GtkFormWindow() {
@@ -76,27 +78,35 @@ int GtkFormWindow::Size(float twips) const {
 }
 
 // Asks the window manager, before the first map, how wide a frame it will draw, so that the
-// window opens at its outer size at once. Without a window manager there is no frame.
-GtkFormWindow::Extents GtkFormWindow::RequestFrameExtents() const {
-  Extents extents{0, 0, 0, 0};
+// window opens at its outer size at once. Asked when the window is made, so the answer comes
+// while Load runs. Without a window manager there is no frame and no answer.
+bool GtkFormWindow::AskFrameExtents() const {
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) return extents;
-  GdkScreen* screen = gdk_window_get_screen(gdk_window);
+  if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) return false;
   if (!gdk_x11_screen_supports_net_wm_hint(
-          screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
-    return extents;
+          gdk_window_get_screen(gdk_window),
+          gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
+    return false;
   }
   Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
-  const ::Window xid = GDK_WINDOW_XID(gdk_window);
-  const Atom frame_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
   XEvent request{};
   request.xclient.type = ClientMessage;
-  request.xclient.window = xid;
+  request.xclient.window = GDK_WINDOW_XID(gdk_window);
   request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
   request.xclient.format = 32;
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &request);
   XFlush(display);
+  return true;
+}
+
+GtkFormWindow::Extents GtkFormWindow::AnsweredFrameExtents() const {
+  Extents extents{0, 0, 0, 0};
+  if (!frame_extents_asked_) return extents;
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+  const ::Window xid = GDK_WINDOW_XID(gdk_window);
+  const Atom frame_extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
   for (int attempt = 0; attempt < 100; ++attempt) {
     Atom type = None;
     int format = 0;
@@ -105,14 +115,14 @@ GtkFormWindow::Extents GtkFormWindow::RequestFrameExtents() const {
     unsigned char* data = nullptr;
     const int status = XGetWindowProperty(display, xid, frame_extents, 0, 4, False, XA_CARDINAL,
                                           &type, &format, &count, &remaining, &data);
-    if (status == Success && data && format == 32 && count == 4) {
+    const bool answered = status == Success && data && format == 32 && count == 4;
+    if (answered) {
       const auto* values = reinterpret_cast<const long*>(data);
       extents = {static_cast<int>(values[0]), static_cast<int>(values[1]),
                  static_cast<int>(values[2]), static_cast<int>(values[3])};
-      XFree(data);
-      return extents;
     }
     if (data) XFree(data);
+    if (answered) break;
     g_usleep(3000);
   }
   return extents;
@@ -149,8 +159,7 @@ void GtkFormWindow::ResizeFrame(int width, int height) {
 }
 
 void GtkFormWindow::Show() {
-  gtk_widget_realize(window_);
-  const Extents extents = RequestFrameExtents();
+  const Extents extents = AnsweredFrameExtents();
   // Sizes that cannot be shown were refused when assigned, so these conversions hold.
   gtk_window_move(Window(), Position(assigned_.left), Position(assigned_.top));
   gtk_window_resize(Window(), std::max(1, Size(assigned_.width) - extents.left - extents.right),

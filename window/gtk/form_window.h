@@ -50,7 +50,8 @@ class GtkFormWindow : public FormWindow {
   // What the window manager reports now; before it has placed the window, what was assigned.
   Frame CurrentFrame() const;
   Extents CurrentExtents() const;
-  Extents RequestFrameExtents() const;
+  bool AskFrameExtents() const;
+  Extents AnsweredFrameExtents() const;
   int Position(float twips) const;
   int Size(float twips) const;
   void MoveFrame(int x, int y);
@@ -67,6 +68,7 @@ class GtkFormWindow : public FormWindow {
   // Until the window manager has placed the window, reads give back what was assigned.
   design::Rect assigned_ = design::kForm;
   std::int16_t assigned_state_ = kNormal;
+  bool frame_extents_asked_ = false;
   bool shown_ = false;
   bool placed_ = false;
   GdkWindowState state_ = GdkWindowState(0);
