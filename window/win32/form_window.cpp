@@ -25,16 +25,6 @@ UINT ShowCommand(std::int16_t state) {
   }
 }
 
-// The normal placement is kept in workspace coordinates, which leave out the part of the
-// monitor that taskbars take.
-POINT WorkspaceOffset(const RECT& frame) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  const HMONITOR monitor = MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST);
-  if (!monitor || !GetMonitorInfoW(monitor, &info)) return {0, 0};
-  return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
-}
-
 }  // namespace
 
 int Win32FormWindow::Position(float twips, float twips_per_pixel) const {
@@ -51,20 +41,17 @@ int Win32FormWindow::Size(float twips, float twips_per_pixel) const {
   return static_cast<int>(pixels);
 }
 
+// The hidden window is placed first and then shown in its state, so that a maximised or
+// minimised window keeps the placement as its normal one. SetWindowPlacement is not used for
+// this: it moves a normal placement that lies partly off the screen, which must stay as it is.
 void Win32FormWindow::Show() {
   const int x = Position(assigned_.left, scale_.x);
   const int y = Position(assigned_.top, scale_.y);
-  RECT frame{x, y, x + Size(assigned_.width, scale_.x), y + Size(assigned_.height, scale_.y)};
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  if (!GetWindowPlacement(window_, &placement)) throw Failure("no window placement");
-  const POINT offset = WorkspaceOffset(frame);
-  OffsetRect(&frame, -offset.x, -offset.y);
-  placement.flags = 0;
-  placement.showCmd = ShowCommand(assigned_state_);
-  placement.rcNormalPosition = frame;
+  const int width = Size(assigned_.width, scale_.x);
+  const int height = Size(assigned_.height, scale_.y);
+  SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   shown_ = true;
-  if (!SetWindowPlacement(window_, &placement)) ShowWindow(window_, placement.showCmd);
+  ShowWindow(window_, ShowCommand(assigned_state_));
   UpdateWindow(window_);
 }
 
@@ -163,13 +150,11 @@ void Win32FormWindow::SetWindowState(std::int16_t state) {
     throw Failure("no such window state");
   }
   if (shown_) {
-    // Through the placement, so that the normal placement stays what it was.
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    if (!GetWindowPlacement(window_, &placement)) throw Failure("no window placement");
-    placement.flags = state == kMinimized && IsZoomed(window_) ? WPF_RESTORETOMAXIMIZED : 0;
-    placement.showCmd = ShowCommand(state);
-    if (!SetWindowPlacement(window_, &placement)) throw Failure("window state refused");
+    // The window keeps its normal placement while it is minimised or maximised.
+    const int command = state == kNormal      ? SW_SHOWNORMAL
+                        : state == kMinimized ? SW_MINIMIZE
+                                              : SW_MAXIMIZE;
+    ShowWindow(window_, command);
   }
   assigned_state_ = state;
 }

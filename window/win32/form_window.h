@@ -1,6 +1,6 @@
 // Form1's window on Win32. Positions and sizes are those of the outer frame, in twips at the
-// screen's logical resolution; the window state goes through the window placement, so the
-// normal placement is kept while the window is maximised or minimised.
+// screen's logical resolution. Maximised or minimised, the window keeps its normal placement
+// and reports the frame it has in that state.
 #pragma once
 
 #include <windows.h>
