@@ -4,10 +4,11 @@
 The exe is copied as 127.0.0.2.exe into a fresh private 32-bit Wine prefix, on an X server
 and window manager of its own, with an HTTP server on 127.0.0.2 port 80 standing in for the
 site. Checked: the start request, the "url" entry, the placement saved at a close and
-restored at the next start, "Home" on the menu bar, a close while minimised, a start
-maximised, and the end of the session.
+restored at the next start, the browser view filling the client area, "Home" on the menu
+bar, a close while minimised, a start maximised, a start without the browser control, and
+the end of the session.
 
-Usage: smoke.py --exe build-win32/quorvel.exe
+Usage: smoke.py --exe build-win32/quorvel.exe --probe build-win32/tests/win32/window_probe.exe
 """
 
 import argparse
@@ -170,9 +171,25 @@ class Wine:
         subprocess.run(["wineboot", "-i"], env=self.env, capture_output=True, check=True)
         subprocess.run(["wineserver", "-w"], env=self.env, check=True)
 
-    def start(self, exe):
-        return self.processes.start(["wine", exe], env=self.env, cwd=os.path.dirname(exe),
+    def start(self, exe, dll_overrides=""):
+        env = dict(self.env)
+        if dll_overrides:
+            env["WINEDLLOVERRIDES"] += ";" + dll_overrides
+        return self.processes.start(["wine", exe], env=env, cwd=os.path.dirname(exe),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def probe(self, probe_exe):
+        """The client area's size and the browser view's rectangle in it, from window_probe;
+        the view is None when the window has no child."""
+        result = subprocess.run(["wine", probe_exe, SITE], env=self.env, capture_output=True,
+                                text=True)
+        out = result.stdout.replace("\r", "")
+        client = re.search(r"^client (\d+) (\d+)$", out, re.M)
+        if result.returncode != 0 or not client:
+            return None
+        view = re.search(r"^view (-?\d+) (-?\d+) (\d+) (\d+)$", out, re.M)
+        return {"client": tuple(map(int, client.groups())),
+                "view": tuple(map(int, view.groups())) if view else None}
 
     def reg(self, *args):
         result = subprocess.run(["wine", "reg", *args], env=self.env, capture_output=True,
@@ -253,9 +270,9 @@ class Site(http.server.ThreadingHTTPServer):
 class Run:
     """One start of the program, up to its window standing still on the screen."""
 
-    def __init__(self, wine, display, exe):
+    def __init__(self, wine, display, exe, dll_overrides=""):
         self.display = display
-        self.process = wine.start(exe)
+        self.process = wine.start(exe, dll_overrides)
         self.window = wait_for("the window titled " + SITE,
                                lambda: (display.windows_named(SITE) or [None])[0])
         last = {}
@@ -320,7 +337,15 @@ def expect_placement(stored, geometry, inset, what):
     check(geometry == expected, f"{what}: window at {geometry}, stored placement gives {expected}")
 
 
-def smoke(exe, work):
+def view_covers_client(probe):
+    """Gives the probe if the browser view fills the client area from its origin."""
+    if probe and probe["view"] and probe["client"][0] > 0:
+        if probe["view"] == (0, 0) + probe["client"]:
+            return probe
+    return None
+
+
+def smoke(exe, probe_exe, work):
     processes = Processes()
     site = None
     wine = None
@@ -378,10 +403,18 @@ def smoke(exe, work):
         wait_for("the start request again", lambda: site.count("/") > requests_before)
         check(wine.texts()["url"] == "http://" + SITE, '"url" was not rewritten at the start')
 
+        # The browser view fills the client area, and follows it when the window is resized.
+        shown = wait_for("the view to fill the client area",
+                         lambda: view_covers_client(wine.probe(probe_exe)))
+        display.run(["wmctrl", "-i", "-r", str(run.window), "-e", "0,-1,-1,640,360"])
+        wait_for("the view to fill the resized client area",
+                 lambda: (lambda p: p if p and p["client"] != shown["client"] else None)(
+                     view_covers_client(wine.probe(probe_exe))))
+
         # "Home" opens what "url" holds at the moment of the click.
         wine.write({"url": "http://" + SITE + "/home"})
         items = wait_for("the menu bar", lambda: (lambda i: i if len(i) == 4 else None)(
-            menu_items(display, run.window, run.geometry["width"])))
+            menu_items(display, run.window, display.geometry(run.window)["width"])))
         home_x, home_y = items[2]
         display.run(["xdotool", "mousemove", "--window", str(run.window), str(home_x),
                      str(home_y), "click", "1"])
@@ -410,6 +443,16 @@ def smoke(exe, work):
             check(after.get(key) == saved[key],
                   f'a close while minimised changed "{key}" to {after.get(key)}')
 
+        # Without the browser control the window still opens, stores "url" and saves its
+        # placement.
+        wine.delete(["url"])
+        run = Run(wine, display, site_exe, dll_overrides="ieframe,shdocvw=d")
+        wait_for('"url" without the control', lambda: wine.section().get("url"))
+        probe = wine.probe(probe_exe)
+        check(probe and probe["view"] is None, f"a browser view without the control: {probe}")
+        run.close()
+        check(wine.texts().get("windowstate") is not None, "no placement saved without the control")
+
         # The end of the session saves the placement too, and the program ends.
         wine.delete(PLACEMENT_KEYS)
         run = Run(wine, display, site_exe)
@@ -431,6 +474,7 @@ def smoke(exe, work):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True, help="window_probe.exe")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
@@ -439,7 +483,7 @@ def main():
         return 1
     work = tempfile.mkdtemp(prefix="quorvel-wine-")
     try:
-        smoke(exe, work)
+        smoke(exe, os.path.abspath(args.probe), work)
     except TestFailure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
