@@ -6,13 +6,17 @@ import configparser
 import http.server
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
 import threading
+import sys
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xdisplay  # noqa: E402
+from xdisplay import end_process  # noqa: E402
 
 PROGRAM = os.environ.get("QUORVEL_BIN", "")
 PRODUCT_PORT = int(os.environ.get("QUORVEL_PRODUCT_PORT", "0"))
@@ -28,18 +32,6 @@ def wait_for(condition, timeout=20.0, what="condition"):
             return value
         time.sleep(0.05)
     raise AssertionError(f"timed out waiting for {what}")
-
-
-def end_process(process, timeout=5.0):
-    """Ends one process we started, by its PID."""
-    if process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
 
 
 # Pages that walk themselves forward once (/ to /a to /b) so the view gets a history, and that
@@ -125,39 +117,13 @@ class Server:
         return wait_for(lambda: page in self.snapshot()[1][after:], timeout, f"{page} to be shown")
 
 
-class Display:
-    """Xvfb on a free display number, with openbox managing it."""
-
-    def __init__(self, width=1920, height=1080, window_manager=True):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            end_process(self.xvfb)
-            raise RuntimeError("Xvfb did not start")
-        self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.wm = None
-        if window_manager:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                     10, "openbox")
+class Display(xdisplay.XDisplay):
+    """The tests' own X display with openbox."""
 
     def run(self, *command, check=False):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True,
                                 errors="replace", check=check)
         return result.stdout
-
-    def close(self):
-        if self.wm:
-            end_process(self.wm)
-        end_process(self.xvfb)
 
 
 class Profile:

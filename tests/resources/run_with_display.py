@@ -10,35 +10,15 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import XDisplay  # noqa: E402
+
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    window_manager = None
-    try:
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            sys.exit("run_with_display: Xvfb gave no display")
-        env = dict(os.environ, DISPLAY=":" + number)
-        env.pop("WAYLAND_DISPLAY", None)
-        window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        return subprocess.call(sys.argv[1:], env=env)
-    finally:
-        for process in (window_manager, xvfb):
-            if process is not None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+    with XDisplay(1280, 1024) as display:
+        return subprocess.call(sys.argv[1:], env=display.env)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdisplay import XDisplay  # noqa: E402
+
 SITE = "127.0.0.2"
 SECTION_KEY = r"HKCU\Software\VB and VBA Program Settings\quorvel" + "\\" + SITE
 SCREEN = (1920, 1080)
@@ -63,6 +66,9 @@ class Processes:
         self.started.append(process)
         return process
 
+    def adopt(self, processes):
+        self.started.extend(processes)
+
     def end_all(self):
         for process in reversed(self.started):
             if process.poll() is None:
@@ -74,23 +80,10 @@ class Processes:
                     process.wait()
 
 
-class Display:
+class Display(XDisplay):
     def __init__(self, processes):
-        read_end, write_end = os.pipe()
-        self.xvfb = processes.start(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number.isdigit(), "Xvfb gave no display number")
-        self.name = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.name)
-        processes.start(["openbox", "--sm-disable"], env=self.env,
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the window manager", lambda: "window id" in self.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False))
+        super().__init__(*SCREEN)
+        processes.adopt(self.processes())
 
     def run(self, args, check_rc=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True)
