@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "failure_rule.h"
+#include "gobject_ptr.h"
 
 namespace quorvel::gtk {
 namespace {
@@ -34,11 +35,6 @@ struct KeyFileUnref {
   void operator()(GKeyFile* file) const { g_key_file_unref(file); }
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileUnref>;
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 struct DateTimeUnref {
   void operator()(GDateTime* time) const { g_date_time_unref(time); }
