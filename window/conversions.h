@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure_rule.h"
+
 namespace quorvel::conversions {
 
 // 1440 twips an inch; `pixels_per_inch` is the screen's logical resolution.
@@ -19,6 +21,23 @@ inline long TwipsToPixels(float twips, float twips_per_pixel) {
 
 inline float PixelsToTwips(long pixels, float twips_per_pixel) {
   return static_cast<float>(pixels) * twips_per_pixel;
+}
+
+// A window's position or size in pixels. A value that no window can take (not finite, or outside
+// the 16-bit coordinates of X11, where both builds run their windows here) throws Failure: the
+// window refuses the assignment.
+inline int WindowPosition(float twips, float twips_per_pixel) {
+  if (!std::isfinite(twips)) throw Failure("not a position");
+  const long pixels = TwipsToPixels(twips, twips_per_pixel);
+  if (pixels < -32768 || pixels > 32767) throw Failure("position out of range");
+  return static_cast<int>(pixels);
+}
+
+inline int WindowSize(float twips, float twips_per_pixel) {
+  if (!std::isfinite(twips)) throw Failure("not a size");
+  const long pixels = TwipsToPixels(twips, twips_per_pixel);
+  if (pixels < 1 || pixels > 32767) throw Failure("size out of range");
+  return static_cast<int>(pixels);
 }
 
 // The last component of a path, after any of `separators`; the whole path if it has none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string_view>
 
 namespace quorvel::conversions {
@@ -68,6 +69,23 @@ TEST(Names, LastComponent) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LastComponent(c.path, c.separators), c.component) << c.path;
+  }
+}
+
+TEST(WindowPixels, RefusesWhatNoWindowCanTake) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(WindowPosition(6537.5f, 15), 436);
+  EXPECT_EQ(WindowPosition(-491520, 15), -32768);
+  EXPECT_EQ(WindowPosition(491505, 15), 32767);
+  EXPECT_EQ(WindowSize(15, 15), 1);
+  EXPECT_EQ(WindowSize(491505, 15), 32767);
+  for (const float twips : {kNaN, kInf, -kInf, -491536.0f, 491520.0f, 1e30f}) {
+    EXPECT_THROW(WindowPosition(twips, 15), Failure) << twips;
+  }
+  // Statements that shrink a small window by 500 twips can make its size zero or negative.
+  for (const float twips : {kNaN, kInf, 0.0f, 7.0f, -500.0f, 491520.0f}) {
+    EXPECT_THROW(WindowSize(twips, 15), Failure) << twips;
   }
 }
 

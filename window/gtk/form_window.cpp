@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
-#include <cmath>
+#include <algorithm>
 
 #include "conversions.h"
 #include "failure_rule.h"
@@ -12,11 +12,6 @@
 
 namespace quorvel::gtk {
 namespace {
-
-// X11 coordinates are 16-bit.
-constexpr long kMinPosition = -32768;
-constexpr long kMaxPosition = 32767;
-constexpr long kMaxSize = 32767;
 
 std::string Displayable(const std::string& text) {
   const GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
@@ -64,17 +59,11 @@ gboolean GtkFormWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer sel
 }
 
 int GtkFormWindow::Position(float twips) const {
-  if (!std::isfinite(twips)) throw Failure("not a position");
-  const long pixels = conversions::TwipsToPixels(twips, twips_per_pixel_);
-  if (pixels < kMinPosition || pixels > kMaxPosition) throw Failure("position out of range");
-  return static_cast<int>(pixels);
+  return conversions::WindowPosition(twips, twips_per_pixel_);
 }
 
 int GtkFormWindow::Size(float twips) const {
-  if (!std::isfinite(twips)) throw Failure("not a size");
-  const long pixels = conversions::TwipsToPixels(twips, twips_per_pixel_);
-  if (pixels < 1 || pixels > kMaxSize) throw Failure("size out of range");
-  return static_cast<int>(pixels);
+  return conversions::WindowSize(twips, twips_per_pixel_);
 }
 
 // Asks the window manager, before the first map, how wide a frame it will draw, so that the

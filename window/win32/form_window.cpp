@@ -1,18 +1,11 @@
 #include "form_window.h"
 
-#include <cmath>
-
 #include "conversions.h"
 #include "failure_rule.h"
 #include "wide_text.h"
 
 namespace quorvel::win32 {
 namespace {
-
-// Under Wine the window becomes an X11 window, whose coordinates are 16-bit.
-constexpr long kMinPosition = -32768;
-constexpr long kMaxPosition = 32767;
-constexpr long kMaxSize = 32767;
 
 UINT ShowCommand(std::int16_t state) {
   switch (state) {
@@ -28,17 +21,11 @@ UINT ShowCommand(std::int16_t state) {
 }  // namespace
 
 int Win32FormWindow::Position(float twips, float twips_per_pixel) const {
-  if (!std::isfinite(twips)) throw Failure("not a position");
-  const long pixels = conversions::TwipsToPixels(twips, twips_per_pixel);
-  if (pixels < kMinPosition || pixels > kMaxPosition) throw Failure("position out of range");
-  return static_cast<int>(pixels);
+  return conversions::WindowPosition(twips, twips_per_pixel);
 }
 
 int Win32FormWindow::Size(float twips, float twips_per_pixel) const {
-  if (!std::isfinite(twips)) throw Failure("not a size");
-  const long pixels = conversions::TwipsToPixels(twips, twips_per_pixel);
-  if (pixels < 1 || pixels > kMaxSize) throw Failure("size out of range");
-  return static_cast<int>(pixels);
+  return conversions::WindowSize(twips, twips_per_pixel);
 }
 
 // The hidden window is placed first and then shown in its state, so that a maximised or
