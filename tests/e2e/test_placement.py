@@ -109,13 +109,31 @@ class PlacementTest(unittest.TestCase):
                 self.assertEqual(float(stored["left"]), frame[0] * T)
                 self.assertEqual(stored["windowstate"], "0")
 
-    def test_alt_f4_saves_like_a_close(self):
-        window = self.start()
-        frame = window.frame()
-        window.activate()
-        self.display.run("xdotool", "key", "alt+F4")
-        self.assertEqual(window.wait_exit(), 0)
-        self.assertEqual(float(self.stored()["top"]), frame[1] * T)
+    def test_every_kind_of_close_request_saves(self):
+        def close_button(window):
+            x, y, width, _ = window.frame()
+            _, _, top, _ = window.extents()
+            # openbox draws the close button at the right end of the title bar.
+            self.display.run("xdotool", "mousemove", str(x + width - 9), str(y + top // 2),
+                             "click", "1")
+
+        def alt_f4(window):
+            window.activate()
+            self.display.run("xdotool", "key", "alt+F4")
+
+        def delete_window(window):
+            harness.xdisplay.send_delete_window(self.display.name, int(window.xid))
+
+        for close in (close_button, alt_f4, delete_window):
+            with self.subTest(close.__name__):
+                self.profile.write_settings({})
+                window = self.start()
+                frame = window.frame()
+                close(window)
+                self.assertEqual(window.wait_exit(), 0)
+                stored = self.stored()
+                self.assertEqual(float(stored["top"]), frame[1] * T)
+                self.assertEqual(stored["windowstate"], "0")
 
     def test_hand_edited_entries(self):
         placement = {"left": "1500", "top": "1200", "width": "12000", "height": "6000"}
