@@ -36,6 +36,9 @@ class SiteWindow {
   }
 
   ~SiteWindow() {
+    // Nothing may reach the form while the members go.
+    g_signal_handlers_disconnect_by_data(window_.Window(), this);
+    g_signal_handlers_disconnect_by_data(window_.ClientArea(), this);
     if (resize_source_ != 0) g_source_remove(resize_source_);
     for (const guint source : signal_sources_) g_source_remove(source);
   }
@@ -89,6 +92,7 @@ class SiteWindow {
     return G_SOURCE_REMOVE;
   }
 
+  // Members go in reverse order: the window before the menu bar whose handlers its items call.
   GtkScreen screen_;
   ArgvProgram program_;
   KeyFileStore store_;

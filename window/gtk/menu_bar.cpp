@@ -18,12 +18,6 @@ MenuBar::MenuBar(std::function<void(design::Command)> on_click)
   }
 }
 
-MenuBar::~MenuBar() {
-  for (Item& item : items_) {
-    if (GTK_IS_WIDGET(item.widget)) g_signal_handlers_disconnect_by_data(item.widget, &item);
-  }
-}
-
 void MenuBar::OnActivate(GtkMenuItem*, gpointer data) {
   const auto* item = static_cast<Item*>(data);
   item->owner->on_click_(item->command);

@@ -15,9 +15,9 @@ class MenuBar {
   explicit MenuBar(std::function<void(design::Command)> on_click);
   MenuBar(const MenuBar&) = delete;
   MenuBar& operator=(const MenuBar&) = delete;
-  ~MenuBar();
 
-  // Owned by the window it is packed into.
+  // Owned by the window it is packed into, which must go before this object: the items'
+  // signals point here.
   GtkWidget* Widget() const { return bar_; }
 
  private:
