@@ -176,7 +176,11 @@ class Window:
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([link], executable=link, env=profile.env(display),
                                         stdout=self.log, stderr=subprocess.STDOUT)
-        self.xid = wait_for(self._find, 30, "the window")
+        try:
+            self.xid = wait_for(self._find, 30, "the window")
+        except BaseException:
+            self.end()
+            raise
 
     def _find(self):
         if self.process.poll() is not None:

@@ -14,14 +14,12 @@ def px(twips):
 class PlacementTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Class cleanups run even when a later step of this setup fails.
         cls.display = harness.Display(1920, 1080)
+        cls.addClassCleanup(cls.display.close)
         cls.site = harness.Server()
+        cls.addClassCleanup(cls.site.close)
         cls.name = f"127.0.0.1:{cls.site.port}"
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.close()
-        cls.display.close()
 
     def setUp(self):
         self.profile = harness.Profile()

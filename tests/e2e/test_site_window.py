@@ -9,10 +9,7 @@ class SiteWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = harness.Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+        cls.addClassCleanup(cls.display.close)
 
     def setUp(self):
         self.profile = harness.Profile()
